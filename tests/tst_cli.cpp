@@ -173,6 +173,21 @@ void TestCli::usageErrors_data()
     QTest::newRow("a record with a mistyped scheme")
         << QStringList{"history", "--record", "postgresq://station@db.plant/zint9"}
         << "--record «postgresq://station@db.plant/zint9»: записи — это sqlite:ФАЙЛ";
+    // A password with a character a URL gives a meaning to would send a piece of it elsewhere;
+    // none of it is ever shown.
+    QTest::newRow("a password with a bare /")
+        << QStringList{"history", "--record", "postgresql://station:ab/Cd-9@db.plant/zint9"}
+        << "«postgresql://***»: адрес базы записей неверен; знаки ?, #, /, @ и % в имени или пароле "
+           "записываются как %3F, %23, %2F, %40, %25";
+    QTest::newRow("a password with a bare ?")
+        << QStringList{"history", "--record", "postgresql://station:12?Cd-9@db.plant/zint9"}
+        << "«postgresql://***»: в адресе неизвестный параметр";
+    QTest::newRow("a password with a bare #")
+        << QStringList{"history", "--record", "postgresql://station:12#Cd-9@db.plant/zint9"}
+        << "«postgresql://***»: в адресе есть знак #";
+    QTest::newRow("a password with a bare / after digits")
+        << QStringList{"history", "--record", "postgresql://station:12/Cd-9@db.plant/zint9"}
+        << "«postgresql://***»: имя базы содержит / или @";
     QTest::newRow("a time that is none")
         << QStringList{"history", "--since", "2026-12-10T25:99"} << "--since";
     QTest::newRow("a day with something after it")
@@ -188,6 +203,7 @@ void TestCli::usageErrors()
     QFETCH(QString, message);
     QCOMPARE(Run(arguments), 2);
     QVERIFY2(m_strErr.contains(message), qPrintable(m_strErr));
+    QVERIFY2(!m_strErr.contains("Cd-9"), qPrintable(m_strErr));
     QVERIFY(Backups().isEmpty());
 }
 
@@ -1047,6 +1063,14 @@ void TestCli::csvReadBack()
     QCOMPARE(Run({"history", "--json", "--limit", "1", "--record", strRecord}), 0);
     QCOMPARE(QJsonDocument::fromJson(m_strOut.toUtf8()).array()[0].toObject()["serial"].toString(),
              QStringLiteral("=1+1"));
+    // A serial with leading zeros stays the serial, not the number 7.
+    QCOMPARE(Run({"set", "--port", "SIM", "--low", "-40", "--record", strRecord, "--report", strReport,
+                  "--serial", "007"}),
+             0);
+    QCOMPARE(Run({"history", "--csv", "--limit", "1", "--record", strRecord}), 0);
+    for (const QList<QStringList>& rows :
+         {CCsvParser::Parse(m_pFolder->ReadFile("report.csv")), CCsvParser::Parse(m_strOut.toUtf8())})
+        QCOMPARE(cell(rows, "serial", int(rows.size()) - 1), QStringLiteral("'007"));
 }
 
 void TestCli::hostileRecordText()
